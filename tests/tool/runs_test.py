@@ -128,6 +128,14 @@ class RunsTest(ToolCase):
         result = self.run_tool("-sZ", "-d", "x" * 100, "-w", "%{urlnum}\\n", *urls)
         self.assertEqual(result.stdout.decode(), "".join("x" * 100 + f"{n}\n" for n in range(20)))
         self.assertEqual(len(self.server.take()), 20)
+        retry = ["--retry", "1", "--retry-delay", "0"]
+        port = self.server.port
+        urls = [f"http://me:word@127.0.0.1:{port}/status/503", self.url("/drop")]
+        errors = self.run_tool("-fZ", *retry, *urls).stderr.decode()
+        shown = self.url("/status/503")
+        self.assertIn(f"tnx: (22) {shown}: The requested URL returned error: 503", errors)
+        self.assertIn(f"tnx: (52) {self.url('/drop')}: ", errors)
+        self.assertIn(f"tnx: warning: {shown}: HTTP status 503; trying again", errors)
 
     def test_json(self):
         result = self.run_tool("--as-json", self.url("/cookies"), self.url("/"))
